@@ -248,14 +248,20 @@ TEST_F(PushProgramTest, BadRecordsSendNothing) {
       {other, "other.db: 不是 linkcourier-push 的记录"},
       {newer, "newer.db: 记录来自更新版本的 linkcourier-push（格式 99"},
       {damaged, "damaged.db: 记录已损坏，或不是数据库"},
-      // A location no backend of this build knows is not taken for a file's name.
-      {"postgresql://db.example/links", "postgresql://db.example/links: 此版本不认识这种记录位置"},
+      // A location no backend knows is not taken for a file's name.
+      {"mysql://db.example/links", "mysql://db.example/links: 此版本不认识这种记录位置"},
+      // A server that cannot be reached: its password never shown. Windows keeps files only.
+      {"postgresql://linkcourier:secret@127.0.0.1:1/links",
+       std::getenv("LINKCOURIER_PUSH_COMMAND") != nullptr
+           ? "postgresql: 此版本只把记录存在文件里"
+           : "postgresql://linkcourier@127.0.0.1:1/links: 无法使用记录：connection to server"},
   };
   for (const auto& c : cases) {
     const Outcome outcome =
         push("-i '" + address + "' --state " + c.path + " " + links + " --again");
     EXPECT_EQ(outcome.exit_code, 6) << outcome.output;
     EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("secret"), std::string::npos) << outcome.output;
   }
   EXPECT_EQ(requests_recorded(), sent_before);
 }
