@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "push/record/postgres_connection.h"
 #include "push/record/record_factory.h"
 #include "push/record/record_migration.h"
 #include "tests/push/postgres_server.h"
@@ -295,6 +296,23 @@ TEST(ServerRecordTest, WordsThatAreNoUtf8AreKept) {
     if (event.event == "refused") detail = event.detail;
   });
   EXPECT_EQ(detail, "不合法\uFFFD");
+}
+
+TEST(ServerRecordTest, MessagesNameTheServerWithoutItsPassword) {
+  const struct {
+    const char* uri;
+    const char* shown;
+  } cases[] = {
+      {"postgresql://pusher:s3cret@db.example:5432/links",
+       "postgresql://pusher@db.example:5432/links"},
+      {"postgresql://pusher@db/links?password=s3cret&sslmode=require",
+       "postgresql://pusher@db/links?sslmode=require"},
+      {"postgresql:///links?host=/run/postgresql&password=x",
+       "postgresql:///links?host=/run/postgresql"},
+      {"postgresql://db", "postgresql://db"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(without_password(c.uri), c.shown) << c.uri;
 }
 
 }  // namespace
