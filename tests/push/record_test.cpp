@@ -177,6 +177,67 @@ TEST_F(PushProgramTest, AskingTheRecordWritesNothing) {
   }
 }
 
+// What the queries and migrate find wrong is said in the record's words, its password hidden,
+// and nothing is made where nothing was: no tables in an empty database, no file for a mistyped
+// path or for a server's connection words. The validators a run on a server keeps here are no
+// record, and a folder of records the user may not read is said to be so.
+TEST_F(PushProgramTest, QueriesAndMigrationMakeNothingWhereNothingWas) {
+  PostgresServer* server = PostgresServer::shared();
+  if (server == nullptr || std::getenv("LINKCOURIER_PUSH_COMMAND") != nullptr)
+    GTEST_SKIP() << "records on a server are the Linux build's, with PostgreSQL installed";
+  const std::string empty = server->new_database();
+  const std::string missing = files_.file("missing.db");
+  const std::string words = "host=/tmp password=secret dbname=links";
+  const struct {
+    std::string command;
+    int exit_code;
+    std::string says;
+  } cases[] = {
+      {"status --state '" + empty + "'", 2, "记录里还什么也没有"},
+      {"history --state '" + empty + "'", 2, "记录里还什么也没有"},
+      {"migrate --from '" + empty + "' --to to.db", 2, "记录里还什么也没有"},
+      {"migrate --from " + missing + " --to to.db", 6, "missing.db: No such file"},
+      {"migrate --from postgresql://pusher:secret@127.0.0.1:1/links --to to.db", 6,
+       "postgresql://pusher@127.0.0.1:1/links: 无法使用记录"},
+      {"migrate --from '" + words + "' --to to.db", 2, "请写成 postgresql:// 地址"},
+      {"status --state '" + words + "'", 2, "请写成 postgresql:// 地址"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = shell("cd " + files_.path() + " && " + program(c.command) + " 2>&1");
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << c.command << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("secret"), std::string::npos) << outcome.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_FALSE(std::filesystem::exists(files_.file("to.db")));
+  for (const auto& entry : std::filesystem::directory_iterator(files_.path()))
+    EXPECT_EQ(entry.path().string().find("password"), std::string::npos) << entry.path();
+  EXPECT_EQ(shell("psql -tA -d '" + empty +
+                  "' -c 'SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()'")
+                .output,
+            "0\n");
+
+  ASSERT_EQ(push("-i '" + start_simulator({}) + "' --state '" + server->new_database() + "'",
+                 numbered_links(0, 2))
+                .exit_code,
+            0);
+  const Outcome none = push("status");
+  EXPECT_EQ(none.exit_code, 2) << none.output;
+  EXPECT_NE(none.output.find("没有找到记录"), std::string::npos) << none.output;
+  if (::geteuid() != 0) return;
+  const std::string service = files_.file("service/linkcourier");
+  std::filesystem::create_directories(service);
+  std::filesystem::permissions(service, std::filesystem::perms::owner_all);
+  std::filesystem::permissions(
+      files_.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+      std::filesystem::perm_options::add);
+  const Outcome unread = shell("setpriv --reuid=65534 --regid=65534 --clear-groups env " +
+                               program("status") + " 2>&1");
+  EXPECT_EQ(unread.exit_code, 6) << unread.output;
+  EXPECT_NE(unread.output.find(service + ": Permission denied"), std::string::npos)
+      << unread.output;
+}
+
 // Without --state the queries look in the user's state directory and in the service's, and say
 // where they looked when neither holds a record.
 TEST_F(PushProgramTest, QueriesFindTheServicesRecords) {
@@ -241,10 +302,11 @@ TEST_F(PushProgramTest, BadRecordsSendNothing) {
     file.seekp(4096);  // every page but the first, which says what the file is
     file << std::string(std::filesystem::file_size(ours) - 4096, '\xA5');
   }
-  const struct {
+  struct Case {
     std::string path;
     std::string message;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {write("junk.db", "\x01\x02 not a record"), "junk.db: 不是 linkcourier-push 的记录"},
       {other, "other.db: 不是 linkcourier-push 的记录"},
       {newer, "newer.db: 记录来自更新版本的 linkcourier-push（格式 99"},
@@ -257,9 +319,28 @@ TEST_F(PushProgramTest, BadRecordsSendNothing) {
            ? "postgresql: 此版本只把记录存在文件里"
            : "postgresql://linkcourier@127.0.0.1:1/links: 无法使用记录：connection to server"},
   };
+  // On a server: a record older than the first a server kept, another program's table of one of
+  // the record's names, and a user who may not make tables.
+  if (PostgresServer* server = PostgresServer::shared();
+      server != nullptr && std::getenv("LINKCOURIER_PUSH_COMMAND") == nullptr) {
+    const auto database = [&](const std::string& sql) {
+      const std::string uri = server->new_database();
+      if (!sql.empty()) {
+        EXPECT_TRUE(run_command({"psql", "-q", "-d", uri, "-c", sql}));
+      }
+      return uri;
+    };
+    cases.push_back({database("CREATE TABLE record_version(application BIGINT, version BIGINT); "
+                              "INSERT INTO record_version VALUES(1280000850, 8)"),
+                     "记录的格式 8 早于本程序在数据库服务器上用的格式"});
+    cases.push_back({database("CREATE TABLE runs(note TEXT)"), "不是 linkcourier-push 的记录"});
+    std::string plain = database("DROP ROLE IF EXISTS plain; CREATE ROLE plain LOGIN");
+    plain.replace(plain.find("user=linkcourier"), 16, "user=plain");
+    cases.push_back({plain, "数据库用户的权限不够"});
+  }
   for (const auto& c : cases) {
     const Outcome outcome =
-        push("-i '" + address + "' --state " + c.path + " " + links + " --again");
+        push("-i '" + address + "' --state '" + c.path + "' " + links + " --again");
     EXPECT_EQ(outcome.exit_code, 6) << outcome.output;
     EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
     EXPECT_EQ(outcome.output.find("secret"), std::string::npos) << outcome.output;
